@@ -1,8 +1,16 @@
 // Every caption of the main and settings windows fits its control in each language at the
-// windows' default size, and no two visible controls of a page lie over each other.
+// windows' default size, and no two visible controls of a page lie over each other; the
+// tables' headers fit after every change of language and are no wider than the language's own
+// at start; "Stop Secondary" moves nothing as it shows and hides; and every resizable window
+// at its smallest size still shows every control whole.
+#include "AccountsFile.h"
 #include "AppFixture.h"
 #include "StringGridView.h"
+#include "TFAbout.h"
+#include "TFUsers.h"
 #include "TForm11.h"
+#include "TFormFullMbus.h"
+#include "TLogin.h"
 #include "TSettings.h"
 #include "Text8.h"
 
@@ -23,6 +31,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QWidgetItem>
+#include <QWindow>
+
+#include <map>
 
 namespace {
 
@@ -139,17 +151,90 @@ void checkTabs(QTabWidget* pages, const std::string& where)
     }
 }
 
-// Every header of a table shows whole.
+// Every header of a table shows whole: its text and the header's margin on either side.
 void checkHeaders(StringGridView* view, const std::string& where)
 {
     SCOPED_TRACE(where);
     const QHeaderView* header = view->horizontalHeader();
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     for (int c = 0; c < view->grid().ColCount(); ++c) {
         const QString text = Text8::toUnicode(view->grid().cell(c, 0));
-        EXPECT_LE(header->fontMetrics().horizontalAdvance(text), view->columnWidth(c))
+        EXPECT_LE(header->fontMetrics().horizontalAdvance(text) + margins, view->columnWidth(c))
             << name(view) << " column " << c << " \"" << text.toStdString() << "\"";
     }
 }
+
+std::vector<int> columnWidths(const StringGridView* view)
+{
+    std::vector<int> widths;
+    for (int c = 0; c < view->grid().ColCount(); ++c)
+        widths.push_back(view->columnWidth(c));
+    return widths;
+}
+
+// No column is wider than the same language makes it at start.
+void checkNoWiderThan(const StringGridView* view, const std::vector<int>& atStart, const std::string& where)
+{
+    SCOPED_TRACE(where);
+    const std::vector<int> now = columnWidths(view);
+    ASSERT_EQ(now.size(), atStart.size()) << name(view);
+    for (std::size_t c = 0; c < now.size(); ++c)
+        EXPECT_LE(now[c], atStart[c]) << name(view) << " column " << c << " \""
+                                      << Text8::toUnicode(view->grid().cell(static_cast<int>(c), 0)).toStdString()
+                                      << "\"";
+}
+
+// Every control of an area is at least as large as its layout lets it become: its minimum
+// size hint, or a minimum set on it.
+void checkNotSqueezed(QWidget* area, const std::string& where)
+{
+    SCOPED_TRACE(where);
+    for (QWidget* w : controlsOf(area)) {
+        const QSize least = QWidgetItem(w).minimumSize();
+        EXPECT_GE(w->width(), least.width()) << name(w) << " squeezed";
+        EXPECT_GE(w->height(), least.height()) << name(w) << " squeezed";
+    }
+}
+
+// The places of an area's controls but one.
+std::map<std::string, QRect> placesOf(QWidget* area, const QWidget* except)
+{
+    std::map<std::string, QRect> places;
+    for (QWidget* w : controlsOf(area))
+        if (w != except)
+            places[name(w)] = QRect(w->mapTo(area, QPoint(0, 0)), w->size());
+    return places;
+}
+
+// The controls whose places differ, each with its place before and after; empty: none moved.
+std::string moved(const std::map<std::string, QRect>& before, const std::map<std::string, QRect>& after)
+{
+    const auto text = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x"
+               + std::to_string(r.height());
+    };
+    std::string out;
+    for (const auto& [control, place] : before) {
+        const auto now = after.find(control);
+        if (now == after.end())
+            out += control + " gone; ";
+        else if (now->second != place)
+            out += control + " " + text(place) + " > " + text(now->second) + "; ";
+    }
+    return out;
+}
+
+// A language as the menu chooses it, and the letters' encoding.
+struct Language {
+    const char* name;
+    int number;        // the settings file's Misc Language
+    bool unicode;      // the settings file's Misc Encoding
+};
+
+constexpr Language English {"English", 1, false};
+constexpr Language Italian {"Italian", 2, false};
+constexpr Language Polish {"Polish", 3, false};
+constexpr Language PolishUnicode {"Polish, Unicode", 3, true};
 
 class CaptionFit : public AppFixture {
 protected:
@@ -157,6 +242,41 @@ protected:
     {
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
+    }
+
+    void startIn(const Language& language)
+    {
+        writeIni("[Misc]\r\nLanguage=" + std::to_string(language.number)
+                 + "\r\nEncoding=" + (language.unicode ? "1" : "0") + "\r\n");
+        start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form11()));
+        settle();
+    }
+
+    void choose(const Language& language)
+    {
+        TForm11& f = form11();
+        if (language.number == 1)
+            f.English1Click();
+        else if (language.number == 2)
+            f.Italian1Click();
+        else
+            f.Polish1Click();
+        settle();
+    }
+
+    // The tables of the main window, and the accounts table as the accounts window shows it
+    // when it opens in the main window's language.
+    std::vector<StringGridView*> tables()
+    {
+        TForm11& f = form11();
+        return {f.Grid_vantrel, f.Grid_pexor, f.Grid_historical, users().Grid_users};
+    }
+    void openAccounts()
+    {
+        users().show();
+        users().FormActivate();
+        settle();
     }
 };
 
@@ -199,5 +319,140 @@ TEST_F(CaptionFit, EveryCaptionFitsAtTheDefaultSizeInEachLanguage)
             checkArea(page, lang + " settings " + name(page));
         }
         settings().BitBtn2Click();
+    }
+}
+
+TEST_F(CaptionFit, TableHeadersFitAfterEveryChangeOfLanguage)
+{
+    writeAccountsFile(paths().filesDir() + "/users.dat", {{"admin", "Secret1", "Administrator"}});
+    const Language languages[] = {English, Italian, Polish, PolishUnicode};
+    // The widths each language gives the tables when the program starts in it.
+    std::map<std::string, std::vector<std::vector<int>>> atStart;
+    for (const Language& l : languages) {
+        startIn(l);
+        openAccounts();
+        for (StringGridView* view : tables()) {
+            checkHeaders(view, std::string("at start, ") + l.name);
+            atStart[l.name].push_back(columnWidths(view));
+        }
+    }
+    // Every ordered pair of languages, in either encoding: EN IT EN PL IT PL EN.
+    for (const Language& polish : {Polish, PolishUnicode}) {
+        startIn(Language {"English", English.number, polish.unicode});
+        const Language order[] = {Italian, English, polish, Italian, polish, English};
+        std::string path = "English";
+        for (const Language& l : order) {
+            choose(l);
+            openAccounts();
+            path += std::string(" > ") + l.name;
+            const std::vector<StringGridView*> views = tables();
+            for (std::size_t t = 0; t < views.size(); ++t) {
+                checkHeaders(views[t], path);
+                checkNoWiderThan(views[t], atStart[l.name][t], path);
+            }
+            users().hide();
+        }
+    }
+}
+
+TEST_F(CaptionFit, AColumnTheUserResizedKeepsItsWidthThroughChangesOfLanguage)
+{
+    startIn(English);
+    TForm11& f = form11();
+    QHeaderView* header = f.Grid_vantrel->horizontalHeader();
+    // As a drag of the header's edges leaves them: "Value " wider, "Mfr. " too narrow for it.
+    header->resizeSection(3, 200);
+    header->resizeSection(2, 20);
+    std::string path = "English";
+    for (const Language& l : {Italian, English, Polish, Italian, Polish, English}) {
+        choose(l);
+        path += std::string(" > ") + l.name;
+        EXPECT_EQ(f.Grid_vantrel->columnWidth(3), 200) << path;
+        checkHeaders(f.Grid_vantrel, path);
+        // Each return to the main window runs its language again.
+        f.FormActivate();
+        EXPECT_EQ(f.Grid_vantrel->columnWidth(3), 200) << path << ", activated";
+    }
+}
+
+TEST_F(CaptionFit, StopSecondaryMovesNoControlAsItShowsAndHides)
+{
+    for (const Language& l : {English, Italian, Polish, PolishUnicode}) {
+        startIn(l);
+        TForm11& f = form11();
+        f.PageControl1->setCurrentWidget(f.TabSheet1);
+        settle();
+        ASSERT_TRUE(f.Button1->isHidden());
+        const std::map<std::string, QRect> hidden = placesOf(f.TabSheet1, f.Button1);
+        f.Button1->show();
+        settle();
+        EXPECT_EQ(moved(hidden, placesOf(f.TabSheet1, f.Button1)), "") << l.name << ", shown";
+        checkArea(f.TabSheet1, std::string(l.name) + ", Stop Secondary shown");
+        f.Button1->hide();
+        settle();
+        EXPECT_EQ(moved(hidden, placesOf(f.TabSheet1, f.Button1)), "") << l.name << ", hidden again";
+    }
+}
+
+TEST_F(CaptionFit, EveryResizableWindowAtItsSmallestShowsEveryControlWhole)
+{
+    const auto checkWindow = [this](QWidget* w, const std::string& where) {
+        TForm11& f = form11();
+        if (w != &f) {
+            checkArea(w, where);
+            checkNotSqueezed(w, where);
+            return;
+        }
+        for (QWidget* page : {f.TabSheet1, f.TabSheet2, f.TabSheet3, f.TabSheet4}) {
+            f.PageControl1->setCurrentWidget(page);
+            settle();
+            checkArea(page, where + " " + name(page));
+            checkNotSqueezed(page, where + " " + name(page));
+        }
+        f.PageControl1->setCurrentWidget(f.TabSheet1);
+        settle();
+        checkTabs(f.PageControl1, where);
+        checkArea(f.centralWidget(), where + " below the pages");
+        checkNotSqueezed(f.centralWidget(), where + " below the pages");
+    };
+    // Each language at the start, then every change from it.
+    for (const Language& first : {English, Italian, Polish, PolishUnicode}) {
+        startIn(first);
+        TForm11& f = form11();
+        std::vector<QWidget*> resizable;
+        for (QWidget* w : std::initializer_list<QWidget*> {&login(), &f, &settings(), &users(),
+                                                            windows().FAbout.get(), windows().FormFullMbus.get()}) {
+            w->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w)) << name(w);
+            settle();
+            if (w->minimumSize() != w->maximumSize())
+                resizable.push_back(w);
+            else if (w != &f)
+                w->hide();
+        }
+        // The main window and the detailed report window at least can be resized.
+        ASSERT_GE(resizable.size(), 2u);
+        for (const Language& l : {first, English, Italian, Polish, PolishUnicode}) {
+            const std::string lang = std::string(first.name) + " > " + l.name;
+            if (l.number != first.number || l.unicode != first.unicode) {
+                f.EncodingName = l.unicode ? "Unicode" : "CP 852";
+                choose(l);
+                // The windows as the last language left them at their smallest.
+                for (QWidget* w : resizable)
+                    checkWindow(w, lang + ", " + name(w) + " after the change");
+            }
+            for (QWidget* w : resizable) {
+                // As the window system sizes it, which a window manager that ignores the size
+                // hints (or none at all) lets through.
+                w->windowHandle()->resize(1, 1);
+                settle();
+                const std::string where = lang + ", " + name(w) + " at its smallest";
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [w] { return w->width() >= w->minimumWidth() && w->height() >= w->minimumHeight(); }, 5000))
+                    << where << ": " << w->width() << " x " << w->height();
+                settle();
+                checkWindow(w, where);
+            }
+        }
     }
 }
