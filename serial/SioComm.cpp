@@ -276,10 +276,11 @@ TSioDcb TSioComm::BuildDcb() const
 void TSioComm::ApplyDCB()
 {
     std::lock_guard read(readLock_);
+    const TSioDcb dcb = BuildDcb();
+    charFrame_.store(SioCharFrame(dcb));
     if (!Active() || !updateDcb_)
         return;
     const int fd = handle_.load();
-    const TSioDcb dcb = BuildDcb();
     termios current {};
     CheckResult(os_.tcgetattr(fd, &current) == 0, kDcbError);
     TSioTermiosPlan plan = DcbToTermios(dcb, current);
@@ -362,11 +363,13 @@ int TSioComm::Write(const void* buffer, int count)
 bool TSioComm::WaitWritable(int fd, const TSioTimeout& timeout)
 {
     for (;;) {
+        if (closing_.load())
+            return false;
         const std::uint32_t left = TimeoutRemaining(timeout);
         if (left == 0)
             return false;
         pollfd p {fd, POLLOUT, 0};
-        const int r = os_.poll(&p, 1, static_cast<int>(std::min<std::uint32_t>(left, 0x7FFFFFFF)));
+        const int r = os_.poll(&p, 1, static_cast<int>(std::min<std::uint32_t>(left, RoomPollMs)));
         if (r < 0 && errno != EINTR)
             return false;
         // Hang-up and errors count as ready: the next write reports them.
@@ -401,9 +404,13 @@ int TSioComm::WriteDirect(const void* buffer, int count)
     const int fd = handle_.load();
     if (fd < 0)
         return 0;
+    // A moving line sends every write, however long: the time-out counts from the time the
+    // line needs for the bytes at its rate and framing (at 300 baud 27 characters a second).
+    const std::uint64_t bound = static_cast<std::uint64_t>(buffers_.WriteTimeout())
+        + SioLineTimeMs(charFrame_.load(), static_cast<std::uint64_t>(count));
     TSioTimeout timeout;
     timeout.Tick = tick_;
-    TimeoutStart(timeout, static_cast<std::uint32_t>(buffers_.WriteTimeout()));
+    TimeoutStart(timeout, static_cast<std::uint32_t>(std::min<std::uint64_t>(bound, 0x7FFFFFFF)));
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     std::size_t done = 0;
     const auto total = static_cast<std::size_t>(count);

@@ -90,7 +90,8 @@ public:
 
     // --- input and output ---
     // The bytes written: 0 when closed or when a direct write did not complete in time. A
-    // direct write is complete once its bytes have left the driver's output queue.
+    // direct write is complete once its bytes have left the driver's output queue; it waits
+    // Buffers.WriteTimeout beyond the time the line needs to send them at its rate.
     int Write(const void* buffer, int count);
     // The bytes read, never waiting: 0 when closed or when nothing has arrived.
     int Read(void* buffer, int count);
@@ -196,7 +197,10 @@ private:
     void BuffersChanged();
     int WriteDirect(const void* buffer, int count);
     int WriteQueued(const void* buffer, int count);
+    // Waits until the descriptor takes bytes again, until the time-out or until Close: true
+    // once it does. Looks for Close every RoomPollMs.
     bool WaitWritable(int fd, const TSioTimeout& timeout);
+    static constexpr std::uint32_t RoomPollMs = 10;
     // Waits until the driver's output queue is empty, until the time-out or until Close:
     // true once it is. Looks every SentPollMs.
     bool WaitSent(int fd, const TSioTimeout& timeout);
@@ -215,6 +219,9 @@ private:
     std::unique_ptr<TSioCommWriteThread> writeThread_;
     std::shared_ptr<TSioCommWriteQueue> writeQueue_;   // under the write lock
     std::atomic<std::uint32_t> eventMask_ {0};
+    // The line's rate and character size as ApplyDCB last computed them: a direct write
+    // waits for its bytes as long as the line needs to send them.
+    std::atomic<TSioCharFrame> charFrame_ {TSioCharFrame {}};
     bool autoOpen_ = false;
     std::int32_t portNum_ = 0;
     std::string deviceName_ = "COM%d";

@@ -1,5 +1,7 @@
 #include "SioDcb.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::int64_t kRates[] = {0,     110,   300,   600,    1200,   2400,   4800,  9600,
@@ -31,6 +33,29 @@ std::int64_t SioBaudrateValue(TSioBaudrate baudrate, std::int32_t userBaudrate)
     if (baudrate == brUser)
         return userBaudrate;
     return baudrate <= br256000 ? kRates[baudrate] : 0;
+}
+
+TSioCharFrame SioCharFrame(const TSioDcb& dcb)
+{
+    TSioCharFrame f;
+    // A negative user rate is kept in the record's bits; it sends nothing.
+    f.Rate = static_cast<std::int32_t>(dcb.BaudRate) > 0 ? dcb.BaudRate : 0;
+    const std::uint32_t stopHalves = dcb.StopBits == 0 ? 2 : dcb.StopBits == 1 ? 3 : 4;
+    f.HalfBits = 2 * (1 + dcb.ByteSize) + (dcb.Parity != 0 ? 2 : 0) + stopHalves;
+    return f;
+}
+
+std::uint32_t SioLineTimeMs(TSioCharFrame frame, std::uint64_t count)
+{
+    if (frame.Rate == 0 || count == 0)
+        return 0;
+    constexpr std::uint64_t limit = 0x7FFFFFFF;
+    const std::uint64_t perRate = 2ull * frame.Rate;
+    // count * HalfBits * 1000 overflows only far beyond the limit.
+    if (count > limit)
+        return static_cast<std::uint32_t>(limit);
+    const std::uint64_t ms = (count * frame.HalfBits * 1000u + perRate - 1) / perRate;
+    return static_cast<std::uint32_t>(std::min(ms, limit));
 }
 
 TSioDcb BuildDcb(const TSioLineConfig& c)

@@ -40,6 +40,19 @@ struct TSioLineConfig {
 // The rate in bits per second of a TSioBaudrate member; brUser takes userBaudrate.
 std::int64_t SioBaudrateValue(TSioBaudrate baudrate, std::int32_t userBaudrate);
 
+// How a line sends its characters: the rate, and the bits of one character (start, data,
+// parity and stop bits) counted in halves, for one and a half stop bits.
+struct TSioCharFrame {
+    std::uint32_t Rate = 0;
+    std::uint32_t HalfBits = 0;
+};
+
+TSioCharFrame SioCharFrame(const TSioDcb& dcb);
+
+// The milliseconds the line needs to send count characters, rounded up; 0 for a rate that is
+// not positive. At most 0x7FFFFFFF.
+std::uint32_t SioLineTimeMs(TSioCharFrame frame, std::uint64_t count);
+
 // Fills a zeroed record from the settings; fBinary is always set.
 TSioDcb BuildDcb(const TSioLineConfig& config);
 

@@ -449,6 +449,42 @@ TEST(SioTick, TimeoutAcrossTheWrap)
     EXPECT_LT(static_cast<std::uint32_t>(b - a), 1000u) << "a millisecond count that moves forward";
 }
 
+TEST(SioLineTime, CountsEveryBitOfACharacterAtTheRecordsRate)
+{
+    const auto frameOf = [](std::uint32_t rate, int size, int parity, int stop) {
+        TSioDcb d;
+        d.BaudRate = rate;
+        d.ByteSize = static_cast<std::uint8_t>(size);
+        d.Parity = static_cast<std::uint8_t>(parity);
+        d.StopBits = static_cast<std::uint8_t>(stop);
+        return SioCharFrame(d);
+    };
+    const struct {
+        const char* name;
+        TSioCharFrame frame;
+        std::uint64_t count;
+        std::uint32_t ms;
+    } cases[] = {
+        // 11 bits a character: 27 characters a second, and a part of a millisecond is a whole one.
+        {"300 8E1, 33 bytes", frameOf(300, 8, 2, 0), 33, 1210},
+        {"300 8E1, 261 bytes", frameOf(300, 8, 2, 0), 261, 9570},
+        {"300 8E1, 1 byte", frameOf(300, 8, 2, 0), 1, 37},
+        {"2400 8E1, 261 bytes", frameOf(2400, 8, 2, 0), 261, 1197},
+        {"9600 8N1, 96 bytes", frameOf(9600, 8, 0, 0), 96, 100},
+        {"mark parity counts its bit", frameOf(1000, 8, 3, 0), 10, 110},
+        {"one and a half stop bits", frameOf(1000, 8, 0, 1), 2, 21},
+        {"two stop bits, 7 data bits", frameOf(1000, 7, 1, 2), 10, 110},
+        {"5 data bits", frameOf(700, 5, 0, 0), 100, 1000},
+        {"no bytes", frameOf(300, 8, 2, 0), 0, 0},
+        {"rate 0 sends nothing", frameOf(0, 8, 2, 0), 50, 0},
+        {"a negative user rate sends nothing", frameOf(static_cast<std::uint32_t>(-300), 8, 0, 0), 50, 0},
+        {"a slow rate for many bytes stays within range", frameOf(1, 8, 2, 2), 0x7FFFFFFFu, 0x7FFFFFFFu},
+        {"a count beyond range", frameOf(256000, 8, 0, 0), 1ull << 40, 0x7FFFFFFFu},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SioLineTimeMs(c.frame, c.count), c.ms) << c.name;
+}
+
 TEST(SioCommBuffer, FillsAtTheBackAndDrainsFromTheFront)
 {
     TSioCommBuffer q(8);

@@ -13,8 +13,13 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
+#include <limits>
+#include <mutex>
 #include <thread>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -51,6 +56,95 @@ bool outputStopped(const PtyPair& pty)
     pollfd p {pty.slaveFd(), POLLOUT, 0};
     return ::poll(&p, 1, 0) == 0;
 }
+
+// A line that sends what is written to it at its rate, on a clock of the test's own: each
+// pause of the component (a poll of no descriptor) moves the clock on by its length instead
+// of sleeping, and the output count falls as the clock runs, as a UART's does (a pty sends at
+// once, whatever its speed). The bytes themselves go to the pty. An output clear drops what
+// the line has not sent.
+class PacedLineOs : public FakeOsCalls {
+public:
+    PacedLineOs(std::uint32_t rate, std::uint32_t bitsPerChar) : rate_(rate), bits_(bitsPerChar) {}
+
+    std::atomic<std::uint32_t> now {1000};
+    // The line stops (flow control, a converter unplugged) after this many bytes.
+    std::atomic<std::uint64_t> stopAfter {std::numeric_limits<std::uint64_t>::max()};
+    std::atomic<int> roomPolls {0};   // polls for room to write
+
+    std::uint64_t sent() const
+    {
+        std::lock_guard lock(mutex_);
+        return sentLocked();
+    }
+    std::uint64_t written() const
+    {
+        std::lock_guard lock(mutex_);
+        return written_;
+    }
+
+    ssize_t write(int fd, const void* buffer, std::size_t count) override
+    {
+        const ssize_t n = FakeOsCalls::write(fd, buffer, count);
+        std::lock_guard lock(mutex_);
+        if (n > 0) {
+            if (written_ == sentLocked()) {   // an idle line starts sending now
+                sentBefore_ = written_;
+                start_ = now.load();
+            }
+            written_ += static_cast<std::uint64_t>(n);
+        }
+        return n;
+    }
+    int poll(pollfd* fds, unsigned long count, int timeoutMs) override
+    {
+        if (count == 0) {
+            now += static_cast<std::uint32_t>(std::max(timeoutMs, 0));
+            return 0;
+        }
+        ++roomPolls;
+        return FakeOsCalls::poll(fds, count, timeoutMs);
+    }
+    int ioctl(int fd, unsigned long request, void* argument) override
+    {
+        if (request != TIOCOUTQ)
+            return FakeOsCalls::ioctl(fd, request, argument);
+        ++outQueueLooks;
+        std::lock_guard lock(mutex_);
+        *static_cast<int*>(argument) = static_cast<int>(written_ - sentLocked());
+        return 0;
+    }
+    int tcflush(int fd, int queue) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (queue != TCIFLUSH) {
+                cut_ += written_ - sentLocked();
+                written_ = sentLocked();
+            }
+        }
+        return FakeOsCalls::tcflush(fd, queue);
+    }
+    std::uint64_t cut() const
+    {
+        std::lock_guard lock(mutex_);
+        return cut_;
+    }
+
+private:
+    std::uint64_t sentLocked() const
+    {
+        const std::uint64_t paced = static_cast<std::uint64_t>(now.load() - start_) * rate_ / (1000u * bits_);
+        return std::min({paced + sentBefore_, written_, stopAfter.load()});
+    }
+
+    const std::uint64_t rate_;
+    const std::uint64_t bits_;
+    mutable std::mutex mutex_;
+    std::uint32_t start_ = 0;
+    std::uint64_t sentBefore_ = 0;
+    std::uint64_t written_ = 0;
+    std::uint64_t cut_ = 0;
+};
 
 class SioPort : public ::testing::Test {
 protected:
@@ -423,6 +517,111 @@ TEST_F(SioPort, CloseEndsAWriteWaitingForItsBytesToLeave)
     EXPECT_TRUE(done);
     EXPECT_EQ(written.load(), 0);
     EXPECT_FALSE(comm.Active());
+}
+
+// 8 data bits with even parity and one stop bit: 11 bits a character.
+constexpr std::uint32_t EvenParityBits = 11;
+
+std::uint32_t lineMs(std::uint32_t rate, std::size_t bytes)
+{
+    return static_cast<std::uint32_t>((bytes * EvenParityBits * 1000 + rate - 1) / rate);
+}
+
+std::string pattern(std::size_t n)
+{
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>('A' + i % 26);
+    return s;
+}
+
+void setUpPacedPort(TSioComm& comm, PacedLineOs& os, const PtyPair& pty, TSioBaudrate rate)
+{
+    comm.SetDeviceName(pty.slavePath());
+    comm.SetDirectWrite(true);
+    comm.SetMonitorEvents({});
+    comm.SetBaudrate(rate);
+    comm.SetParity(paEven);
+    comm.SetTickSource([&os] { return os.now.load(); });
+}
+
+TEST_F(SioPort, ADirectWriteOnAMovingSlowLineWaitsForTheLineAndGoesOutWhole)
+{
+    // The default WriteTimeout of 1000 ms: at 300 baud anything beyond 27 bytes takes longer
+    // to send, and must still go out.
+    const struct {
+        TSioBaudrate rate;
+        std::uint32_t bps;
+        std::size_t bytes;
+    } cases[] = {{br300, 300, 17},   {br300, 300, 33},   {br300, 300, 40},  {br300, 300, 200},
+                 {br300, 300, 250},  {br300, 300, 261},  {br2400, 2400, 40}, {br2400, 2400, 261},
+                 {br2400, 2400, 2000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bps) + " baud, " + std::to_string(c.bytes) + " bytes");
+        PacedLineOs line(c.bps, EvenParityBits);
+        ManualDispatcher dispatcher;
+        TSioComm port(dispatcher, &line);
+        setUpPacedPort(port, line, pty, c.rate);
+        port.Open();
+        const std::string data = pattern(c.bytes);
+        const std::uint32_t start = line.now.load();
+        const bool written = port.WriteText(data);
+        EXPECT_TRUE(written);
+        const std::uint32_t took = line.now.load() - start;
+        EXPECT_EQ(line.sent(), c.bytes) << "the write returned before its bytes had left";
+        EXPECT_EQ(line.cut(), 0u);
+        EXPECT_EQ(line.tcflushCalls.load(), 0);
+        EXPECT_GE(took, lineMs(c.bps, c.bytes));
+        EXPECT_LE(took, lineMs(c.bps, c.bytes) + 10);
+        if (written) {
+            EXPECT_EQ(pty.readMaster(data.size(), 10s), data);
+        }
+    }
+}
+
+TEST_F(SioPort, ADirectWriteOnALineThatStopsFailsAfterItsTimeAndClearsWhatIsLeft)
+{
+    PacedLineOs line(300, EvenParityBits);
+    TSioComm port(owner, &line);
+    setUpPacedPort(port, line, pty, br300);
+    port.Open();
+    // The line takes 10 of 40 bytes and stops: the write is given the line's time for all 40
+    // and the WriteTimeout, then fails, and the 30 bytes still queued go.
+    line.stopAfter = 10;
+    const std::uint32_t bound = 1000 + lineMs(300, 40);
+    const std::uint32_t start = line.now.load();
+    EXPECT_FALSE(port.WriteText(pattern(40)));
+    const std::uint32_t took = line.now.load() - start;
+    EXPECT_GE(took, bound);
+    EXPECT_LE(took, bound + 10);
+    EXPECT_EQ(line.sent(), 10u);
+    EXPECT_EQ(line.cut(), 30u);
+    EXPECT_EQ(line.tcflushQueue.load(), TCOFLUSH);
+}
+
+TEST_F(SioPort, CloseEndsADirectWriteWaitingForRoomAtOnce)
+{
+    // A far end that stops the line (XOFF) and a clock that stands still: only Close can end
+    // the wait for room in the output buffer.
+    PacedLineOs line(1200, EvenParityBits);
+    TSioComm port(owner, &line);
+    setUpPacedPort(port, line, pty, br1200);
+    port.FlowControl().SetXonXoffOut(true);
+    port.Buffers().SetWriteTimeout(5000);
+    port.Open();
+    pty.writeMaster("\x13");
+    ASSERT_TRUE(waitUntil([&] { return outputStopped(pty); }));
+
+    auto writer = std::async(std::launch::async, [&] { return port.Write(pattern(100).data(), 100); });
+    ASSERT_TRUE(waitUntil([&] { return line.roomPolls.load() > 0; })) << "the write waits for room";
+    auto closer = std::async(std::launch::async, [&] { port.Close(); });
+    const bool closed = closer.wait_for(5s) == std::future_status::ready;
+    // Let the clock run, so that a write that did not give up ends at its time-out.
+    line.now += 1000000;
+    closer.get();
+    EXPECT_TRUE(closed) << "Close waited for the write's time-out";
+    EXPECT_EQ(writer.get(), 0);
+    EXPECT_FALSE(port.Active());
 }
 
 TEST_F(SioPort, APurgeKeepsTheBytesThatHaveLeftForAFarEndThatReadsLate)
