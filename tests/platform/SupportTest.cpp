@@ -6,7 +6,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include <unistd.h>
+
+namespace {
+
+std::string bytesOfFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
 
 TEST(TestSupport, HexReaderIsTolerant)
 {
@@ -23,6 +40,21 @@ TEST(TestSupport, TelegramDataIsComplete)
     EXPECT_EQ(telegramFiles("master").size(), 7u);
     EXPECT_EQ(readHexFile(telegramDir() / "master" / "manual_frame4.hex"),
               hexBytes("68 06 06 68 53 FE 51 01 7A 08 25 16"));
+}
+
+TEST(TestSupport, TelegramDataKeepsItsBytesAndItsLicence)
+{
+    // As recorded: two files end their lines with CR LF, which a checkout must not change.
+    std::vector<std::string> withCr;
+    for (const char* folder : {"meters", "broken", "master"})
+        for (const auto& file : telegramFiles(folder))
+            if (bytesOfFile(file).find('\r') != std::string::npos)
+                withCr.push_back(file.filename().string());
+    std::sort(withCr.begin(), withCr.end());
+    EXPECT_EQ(withCr, (std::vector<std::string> {"EMU_EMU-Professional-375-M-Bus.hex", "SBC_Saia-Burgess-ALE3.hex"}));
+    const std::string licence = bytesOfFile(telegramDir() / "LICENSE");
+    EXPECT_NE(licence.find("BSD 3-Clause License"), std::string::npos);
+    EXPECT_NE(licence.find("Copyright (c) 2010-2012, Raditex Control AB"), std::string::npos);
 }
 
 TEST(TestSupport, BuildsFramesWithLengthAndSum)
