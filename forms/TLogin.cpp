@@ -192,16 +192,8 @@ void TLogin::checkAccount(const UsersFileRead& file, const QString& typedName, c
 
 void TLogin::firstStart(const QString& typedName, const QString& typedPassword)
 {
-    forget(Edit_pass);
-    if (prompts_.ask(this, Prompts::Icon::Warning, "First start",
-                     "No account file was found.\nCreate it with this name and password as the "
-                     "first account (Administrator)?",
-                     Prompts::Buttons::YesNo)
-        != Prompts::Answer::Yes) {
-        warningBox(MissingFileText);
-        close();
-        return;
-    }
+    // The typed account is checked before the question is asked; a mistake leaves both boxes
+    // as typed, so that only the mistake needs typing again.
     if (typedName.isEmpty()) {
         plainBox("Enter username");
         return;
@@ -218,7 +210,20 @@ void TLogin::firstStart(const QString& typedName, const QString& typedPassword)
     const std::optional<std::string> name = Text8::fromUnicodeChecked(typedName);
     std::optional<std::string> password = Text8::fromUnicodeChecked(typedPassword);
     if (!name || !password) {
+        if (password)
+            std::fill(password->begin(), password->end(), '\0');
         plainBox("Unsupported character in user name, password or access level");
+        return;
+    }
+    forget(Edit_pass);
+    if (prompts_.ask(this, Prompts::Icon::Warning, "First start",
+                     "No account file was found.\nCreate it with this name and password as the "
+                     "first account (Administrator)?",
+                     Prompts::Buttons::YesNo)
+        != Prompts::Answer::Yes) {
+        std::fill(password->begin(), password->end(), '\0');
+        warningBox(MissingFileText);
+        close();
         return;
     }
 

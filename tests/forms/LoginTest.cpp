@@ -213,7 +213,11 @@ TEST_F(LoginTest, NoCopyOfTheTypedPasswordStaysInThePasswordBox)
     startAtLogin();
     prompts.queueAnswer(Prompts::Answer::Yes);
     QTest::keyClicks(login().Edit_pass, "Start-1");
-    login().Butt_enterClick();   // no name: nothing is created
+    login().Butt_enterClick();   // no name: the password waits for it
+    ASSERT_FALSE(fs::exists(usersPath()));
+    QTest::keyClicks(login().Edit_username, "chief");
+    login().Butt_enterClick();
+    ASSERT_FALSE(form11().isHidden());
     EXPECT_EQ(undone(login().Edit_pass), "");
 }
 
@@ -318,6 +322,14 @@ TEST_F(LoginTest, ALinkInPlaceOfTheFileIsRefused)
     }
     EXPECT_EQ(readFileBytes(outside), before);
     EXPECT_FALSE(fs::exists(fs::symlink_status(missing)));
+
+    // The way out the README gives: the file the link points to, put in its place.
+    fs::remove(usersPath());
+    fs::copy_file(outside, usersPath());
+    fs::permissions(usersPath(), fs::perms::owner_read | fs::perms::owner_write);
+    startAtLogin();
+    EXPECT_TRUE(enter("admin", "Secret1"));
+    EXPECT_TRUE(login().IsAdministrator);
 }
 
 // --- the first start ---
@@ -401,32 +413,41 @@ TEST_F(LoginTest, NoToTheFirstStartEndsTheProgramAndCreatesNothing)
     EXPECT_FALSE(fs::exists(paths().filesDir()));
 }
 
-TEST_F(LoginTest, TheFirstStartChecksTheTypedAccount)
+TEST_F(LoginTest, TheFirstStartChecksTheTypedAccountBeforeItAsks)
 {
     startAtLogin();
-    const std::pair<QString, QString> typed[] = {
-        {"", "pw"}, {"chief", ""}, {"abcdefghijk", "pw"}, {"chief", "abcdefghijk"},
-        {QString::fromUtf8("chi\u0416f"), "pw"}, {"chief", QString::fromUtf8("p\u00E0")}};
-    for (const auto& [name, password] : typed) {
-        prompts.queueAnswer(Prompts::Answer::Yes);
-        EXPECT_FALSE(enter(name, password));
-        EXPECT_TRUE(login().Edit_pass->text().isEmpty());
+    const struct {
+        QString name, password;
+        const char* text;
+    } typed[] = {
+        {"", "pw", "Enter username"},
+        {"chief", "", "Enter password"},
+        {"abcdefghijk", "pw", "User name and password may have at most 10 characters"},
+        {"chief", "abcdefghijk", "User name and password may have at most 10 characters"},
+        {QString::fromUtf8("chi\u0416f"), "pw", "Unsupported character in user name, password or access level"},
+        {"chief", QString::fromUtf8("p\u00E0"), "Unsupported character in user name, password or access level"},
+    };
+    for (const auto& t : typed) {
+        SCOPED_TRACE(t.text);
+        prompts.boxes.clear();
+        EXPECT_FALSE(enter(t.name, t.password));
+        // No question: the mistake is told at once, and both boxes keep what was typed.
+        ASSERT_EQ(prompts.boxes.size(), 1u);
+        EXPECT_EQ(prompts.boxes[0].text, t.text);
+        EXPECT_EQ(prompts.boxes[0].icon, Prompts::Icon::None);
+        EXPECT_EQ(login().Edit_username->text(), t.name);
+        EXPECT_EQ(login().Edit_pass->text(), t.password);
     }
-    std::vector<std::string> texts;
-    for (std::size_t i = 1; i < prompts.boxes.size(); i += 2) {
-        EXPECT_EQ(prompts.boxes[i - 1].caption, "First start");
-        EXPECT_EQ(prompts.boxes[i].icon, Prompts::Icon::None);
-        texts.push_back(prompts.boxes[i].text);
-    }
-    EXPECT_EQ(texts, (std::vector<std::string> {
-                         "Enter username", "Enter password",
-                         "User name and password may have at most 10 characters",
-                         "User name and password may have at most 10 characters",
-                         "Unsupported character in user name, password or access level",
-                         "Unsupported character in user name, password or access level"}));
     EXPECT_FALSE(fs::exists(paths().filesDir()));
     EXPECT_FALSE(login().isHidden());
     EXPECT_EQ(quitRequests, 0);
+
+    // Mended, the account is asked for and created.
+    prompts.boxes.clear();
+    prompts.queueAnswer(Prompts::Answer::Yes);
+    EXPECT_TRUE(enter("chief", "Start-1"));
+    EXPECT_EQ(boxTexts(), (std::vector<std::string> {FirstStartText}));
+    EXPECT_TRUE(login().IsAdministrator);
 }
 
 TEST_F(LoginTest, AFileInPlaceOfTheFolderGivesTheAccountErrorBox)
