@@ -1,10 +1,13 @@
 // Every caption of the main and settings windows fits its control in each language at the
 // windows' default size, and no two visible controls of a page lie over each other; the
 // tables' headers fit after every change of language and are no wider than the language's own
-// at start; "Stop Secondary" moves nothing as it shows and hides; and every resizable window
-// at its smallest size still shows every control whole.
+// at start; the meters table's time and date show whole in every locale's formats; "Stop
+// Secondary" moves nothing as it shows and hides; and every resizable window at its smallest
+// size still shows every control whole.
 #include "AccountsFile.h"
 #include "AppFixture.h"
+#include "LanguageTexts.h"
+#include "LocaleTime.h"
 #include "StringGridView.h"
 #include "TFAbout.h"
 #include "TFUsers.h"
@@ -24,6 +27,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -235,6 +239,23 @@ constexpr Language English {"English", 1, false};
 constexpr Language Italian {"Italian", 2, false};
 constexpr Language Polish {"Polish", 3, false};
 constexpr Language PolishUnicode {"Polish, Unicode", 3, true};
+
+UiLanguage uiLanguage(const Language& l)
+{
+    return l.number == 2 ? UiLanguage::Italian : l.number == 3 ? UiLanguage::Polish : UiLanguage::English;
+}
+
+// Puts the default locale back as it was when the guard was made.
+class DefaultLocaleGuard {
+public:
+    DefaultLocaleGuard() = default;
+    ~DefaultLocaleGuard() { QLocale::setDefault(saved_); }
+    DefaultLocaleGuard(const DefaultLocaleGuard&) = delete;
+    DefaultLocaleGuard& operator=(const DefaultLocaleGuard&) = delete;
+
+private:
+    QLocale saved_;
+};
 
 class CaptionFit : public AppFixture {
 protected:
@@ -452,6 +473,75 @@ TEST_F(CaptionFit, EveryResizableWindowAtItsSmallestShowsEveryControlWhole)
                     << where << ": " << w->width() << " x " << w->height();
                 settle();
                 checkWindow(w, where);
+            }
+        }
+    }
+}
+
+TEST_F(CaptionFit, TheMetersTablesTimeAndDateShowWholeInEachLanguageAndLocale)
+{
+    // Cells the table can show: every day of the clock's year, and times all through the day.
+    std::vector<LocalDateTime> moments;
+    const int year = clock.now().year;
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 1; day <= QDate(year, month, 1).daysInMonth(); ++day)
+            moments.push_back({year, month, day, 0, 0, 0, 0});
+    for (int hour = 0; hour < 24; ++hour)
+        for (int minute = 0; minute < 60; ++minute)
+            moments.push_back({year, 1, 1, hour, minute, 59 - minute, 0});
+
+    // Each start language, with and without the second-main column, then the other two.
+    struct Run {
+        bool secMain;
+        Language order[3];
+    };
+    const Run runs[] = {{false, {English, Italian, Polish}}, {true, {Polish, English, Italian}}};
+    const DefaultLocaleGuard restore;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::Italian, QLocale::Italy), QLocale(QLocale::Polish, QLocale::Poland)}) {
+        QLocale::setDefault(locale);
+        for (const Run& run : runs) {
+            writeIni(std::string("[Misc]\r\nLanguage=") + std::to_string(run.order[0].number)
+                     + "\r\nSMain=" + (run.secMain ? "1" : "0") + "\r\n");
+            start();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form11()));
+            settle();
+            StringGridView* view = form11().Grid_vantrel;
+            std::string path = locale.name().toStdString();
+            for (const Language& l : run.order) {
+                if (&l != &run.order[0])
+                    choose(l);
+                path += std::string(" > ") + l.name;
+                SCOPED_TRACE(path);
+                checkHeaders(view, path);
+                const LanguageTexts& texts = MainWindowTexts(uiLanguage(l), form11().EncodingName);
+                int timeColumn = -1;
+                int dateColumn = -1;
+                for (int c = 0; c < view->grid().ColCount(); ++c) {
+                    if (view->grid().cell(c, 0) == texts.meterHeaders[6])
+                        timeColumn = c;
+                    if (view->grid().cell(c, 0) == texts.meterHeaders[7])
+                        dateColumn = c;
+                }
+                ASSERT_GE(timeColumn, 0);
+                ASSERT_GE(dateColumn, 0);
+                // The widest texts in the table's font, put in a row: each column is at least as
+                // wide as the view finds its cells need.
+                std::string widestTime, widestDate;
+                const auto widen = [metrics = view->fontMetrics()](std::string& widest, const std::string& text) {
+                    if (metrics.horizontalAdvance(Text8::toUnicode(text))
+                        > metrics.horizontalAdvance(Text8::toUnicode(widest)))
+                        widest = text;
+                };
+                for (const LocalDateTime& t : moments) {
+                    widen(widestTime, LongTimeText(t));
+                    widen(widestDate, ShortDateText(t));
+                }
+                view->grid().setCell(timeColumn, 1, widestTime);
+                view->grid().setCell(dateColumn, 1, widestDate);
+                const QAbstractItemView* cells = view;
+                EXPECT_LE(cells->sizeHintForColumn(timeColumn), view->columnWidth(timeColumn)) << widestTime;
+                EXPECT_LE(cells->sizeHintForColumn(dateColumn), view->columnWidth(dateColumn)) << widestDate;
             }
         }
     }
