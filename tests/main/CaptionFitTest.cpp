@@ -2,8 +2,9 @@
 // windows' default size, and no two visible controls of a page lie over each other; the
 // tables' headers fit after every change of language and are no wider than the language's own
 // at start; the meters table's time and date show whole in every locale's formats; "Stop
-// Secondary" moves nothing as it shows and hides; and every resizable window at its smallest
-// size still shows every control whole.
+// Secondary" moves nothing as it shows and hides; every resizable window at its smallest size
+// still shows every control whole; and the main window's smallest size is its language's
+// alone, which showing a page does not change.
 #include "AccountsFile.h"
 #include "AppFixture.h"
 #include "LanguageTexts.h"
@@ -46,6 +47,8 @@ constexpr QSize MainWindowSize(1180, 720);
 constexpr QSize SettingsWindowSize(700, 425);
 
 std::string name(const QWidget* w) { return w->objectName().toStdString(); }
+
+std::string sizeText(const QSize& size) { return std::to_string(size.width()) + " x " + std::to_string(size.height()); }
 
 bool isControl(const QWidget* w)
 {
@@ -543,6 +546,63 @@ TEST_F(CaptionFit, TheMetersTablesTimeAndDateShowWholeInEachLanguageAndLocale)
                 EXPECT_LE(cells->sizeHintForColumn(timeColumn), view->columnWidth(timeColumn)) << widestTime;
                 EXPECT_LE(cells->sizeHintForColumn(dateColumn), view->columnWidth(dateColumn)) << widestDate;
             }
+        }
+    }
+}
+
+TEST_F(CaptionFit, TheMainWindowsSmallestSizeIsItsLanguagesWhateverCameBefore)
+{
+    // Each language's smallest size as the window system is told it, with the way it was reached.
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> seen;
+    const auto visit = [this, &seen](const Language& l, const std::string& path) {
+        TForm11& f = form11();
+        SCOPED_TRACE(path);
+        const std::string least = sizeText(f.windowHandle()->minimumSize());
+        EXPECT_EQ(sizeText(f.minimumSizeHint()), least);
+        seen[l.name].emplace_back(path, least);
+        // At its smallest, every page shows without a change of the window's size or minimum.
+        f.windowHandle()->resize(1, 1);
+        settle();
+        EXPECT_TRUE(QTest::qWaitFor([&f] { return f.width() >= f.minimumWidth() && f.height() >= f.minimumHeight(); },
+                                    5000))
+            << sizeText(f.size());
+        settle();
+        const std::string smallest = sizeText(f.size());
+        EXPECT_EQ(smallest, least);
+        for (int i = 0; i < f.PageControl1->count(); ++i) {
+            if (!f.PageControl1->isTabVisible(i))
+                continue;
+            f.PageControl1->setCurrentIndex(i);
+            settle();
+            const std::string page = name(f.PageControl1->widget(i));
+            EXPECT_EQ(sizeText(f.size()), smallest) << page << " shown";
+            EXPECT_EQ(sizeText(f.windowHandle()->minimumSize()), least) << page << " shown";
+        }
+        f.PageControl1->setCurrentIndex(0);
+        settle();
+    };
+    const std::vector<std::vector<Language>> histories = {
+        {English, Italian, Polish, English, Polish, Italian, English},
+        {Italian, English, Polish, Italian},
+        {Polish, Italian, English, Polish},
+        {PolishUnicode, English, PolishUnicode, Italian, PolishUnicode},
+    };
+    for (const std::vector<Language>& history : histories) {
+        startIn(history.front());
+        std::string path;
+        for (const Language& l : history) {
+            if (!path.empty()) {
+                form11().EncodingName = l.unicode ? "Unicode" : "CP 852";
+                choose(l);
+                path += " > ";
+            }
+            path += l.name;
+            visit(l, path);
+        }
+    }
+    for (const auto& [language, sizes] : seen) {
+        for (const auto& [path, size] : sizes) {
+            EXPECT_EQ(size, sizes.front().second) << language << ": " << path << " against " << sizes.front().first;
         }
     }
 }
