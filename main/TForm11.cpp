@@ -197,6 +197,7 @@ TForm11::TForm11(const ProgramPaths& paths, Prompts& prompts, Clock& clock, SioO
     buildAccentLabels();
     buildDisplayPage();
     buildReadingsPage();
+    keepHiddenPagesLaidOut(*PageControl1);
     keepMinimumSize(*this);
     FormCreate();
 }

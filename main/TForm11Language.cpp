@@ -3,7 +3,9 @@
 #include "TForm11.h"
 
 #include "AccentLabel.h"
+#include "Clock.h"
 #include "LanguageTexts.h"
+#include "LocaleTime.h"
 #include "StringGridView.h"
 #include "Text8.h"
 
@@ -20,14 +22,40 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
 
-// Widths of the named columns and of the second-main and title columns.
+// Widths of the named columns and of the second-main and title columns; the time and date
+// columns are widened to their widest cell.
 constexpr int NamedWidths[10] = {80, 50, 50, 90, 50, 100, 80, 80, 60, 60};
+constexpr int TimeColumn = 6;
+constexpr int DateColumn = 7;
 constexpr int SecMainWidth = 90;
 constexpr int TitleWidth = 110;
+
+// The room a header gives its text on either side, together.
+int headerMargins(const StringGridView& view)
+{
+    const QHeaderView* header = view.horizontalHeader();
+    return 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2;
+}
+
+// The width that shows the widest of texts whole in the view's cells: a cell keeps the item
+// margin on either side of its text and the grid line; the header's margins where they are
+// wider, so that a cell's text has the room of a header's.
+int widestCell(const StringGridView& view, const std::vector<std::string>& texts)
+{
+    // To the pixel above: a text a fraction of a pixel wider than its room is cut.
+    const QFontMetricsF metrics(view.font());
+    qreal widest = 0;
+    for (const std::string& text : texts)
+        widest = std::max(widest, metrics.horizontalAdvance(Text8::toUnicode(text)));
+    const int cellMargins = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1)
+                            + (view.showGrid() ? 1 : 0);
+    return static_cast<int>(std::ceil(widest)) + std::max(cellMargins, headerMargins(view));
+}
 
 void setHeaders(StringGrid& grid, const std::vector<std::string>& headers)
 {
@@ -79,9 +107,8 @@ void TForm11::fitHeaders(StringGridView& view, FittedColumns& fitted)
             fitted.laid.push_back(view.columnWidth(c));
         fitted.given = fitted.laid;
     }
-    const QHeaderView* header = view.horizontalHeader();
-    const QFontMetrics metrics = header->fontMetrics();
-    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2;
+    const QFontMetrics metrics = view.horizontalHeader()->fontMetrics();
+    const int margins = headerMargins(view);
     for (int c = 0; c < count; ++c) {
         const auto i = static_cast<std::size_t>(c);
         const int needed = metrics.horizontalAdvance(Text8::toUnicode(view.grid().cell(c, 0))) + margins;
@@ -171,19 +198,12 @@ void TForm11::layMeterColumns(const LanguageTexts& texts)
     grid.setColCount(p + TitleCount);
 
     const std::vector<std::string>& named = texts.meterHeaders;
-    std::vector<int> widths;
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < 4; ++c)
         grid.setCell(c, 0, named[static_cast<std::size_t>(c)]);
-        widths.push_back(NamedWidths[c]);
-    }
-    if (p == 11) {
+    if (p == 11)
         grid.setCell(4, 0, Titles[9]);
-        widths.push_back(SecMainWidth);
-    }
-    for (int k = 4; k < 10; ++k) {
+    for (int k = 4; k < 10; ++k)
         grid.setCell(p - 10 + k, 0, named[static_cast<std::size_t>(k)]);
-        widths.push_back(NamedWidths[k]);
-    }
     // A count beyond nine (an edited file) widens the table without title headers.
     if (TitleCount >= 1 && TitleCount <= 9)
         for (int k = 0; k < TitleCount; ++k)
@@ -191,6 +211,13 @@ void TForm11::layMeterColumns(const LanguageTexts& texts)
 
     // Widths only when the columns change, so that a user's widths stay.
     if (grid.ColCount() != laidColumns_ || p != laidFixed_) {
+        std::vector<int> widths(NamedWidths, NamedWidths + 10);
+        // The locale's formats decide these cells' texts, month names included.
+        widths[TimeColumn] = std::max(widths[TimeColumn], widestCell(*Grid_vantrel, LongTimeTextsOfADay()));
+        widths[DateColumn] =
+            std::max(widths[DateColumn], widestCell(*Grid_vantrel, ShortDateTextsOfAYear(clock_.now().year)));
+        if (p == 11)
+            widths.insert(widths.begin() + 4, SecMainWidth);
         for (int c = 0; c < grid.ColCount(); ++c)
             Grid_vantrel->setColumnWidth(c, c < p ? widths[static_cast<std::size_t>(c)] : TitleWidth);
         laidColumns_ = grid.ColCount();

@@ -3,6 +3,8 @@
 #include "ClockQt.h"
 #include "Text8.h"
 
+#include <QDate>
+
 namespace {
 
 void dropTrailingBlanks(QString& text)
@@ -59,4 +61,22 @@ std::string LongTimeText(const LocalDateTime& t, const QLocale& locale)
 std::string ShortDateText(const LocalDateTime& t, const QLocale& locale)
 {
     return localeCellText(locale.toString(toQDate(t), QLocale::ShortFormat));
+}
+
+std::vector<std::string> LongTimeTextsOfADay(const QLocale& locale)
+{
+    std::vector<std::string> texts;
+    for (int hour = 0; hour < 24; ++hour)
+        for (int minute = 0; minute < 60; ++minute)
+            texts.push_back(LongTimeText({2000, 1, 1, hour, minute, minute, 0}, locale));
+    return texts;
+}
+
+std::vector<std::string> ShortDateTextsOfAYear(int year, const QLocale& locale)
+{
+    std::vector<std::string> texts;
+    const QDate first(year, 1, 1);
+    for (QDate day = first; day.isValid() && day.year() == year; day = day.addDays(1))
+        texts.push_back(ShortDateText({year, day.month(), day.day(), 0, 0, 0, 0}, locale));
+    return texts;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 // Times and dates as the table cells and the report show them, in a locale's formats, as the
 // program's byte strings.
@@ -21,3 +22,9 @@ std::string localeCellText(const QString& text);
 // The locale's long time format without its time zone, and its short date format.
 std::string LongTimeText(const LocalDateTime& t, const QLocale& locale = QLocale());
 std::string ShortDateText(const LocalDateTime& t, const QLocale& locale = QLocale());
+
+// What those two can give, for sizing their cells: the time of each hour with its minutes and
+// seconds alike, 00:00 to 59:59 (the widest value of every field shows in one of them), and
+// the date of every day of a year (every month and weekday name).
+std::vector<std::string> LongTimeTextsOfADay(const QLocale& locale = QLocale());
+std::vector<std::string> ShortDateTextsOfAYear(int year, const QLocale& locale = QLocale());

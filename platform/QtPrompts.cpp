@@ -7,10 +7,16 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 
@@ -96,6 +102,87 @@ private:
     QMimeDatabase mimes_;
 };
 
+// Shows a file dialog's folder in its detail view with every column whole: at the dialog's own
+// size the type and the date were cut ("CSV...ent"). The folder is listed in the background;
+// once it is, the columns are fitted to their header and cells, and the dialog opening is
+// widened for them, never beyond its screen. Another folder the user opens widens a column
+// that is too narrow for it, and no more.
+class DetailColumnsFit : public QObject {
+public:
+    explicit DetailColumnsFit(QFileDialog& dialog) : QObject(&dialog), dialog_(dialog)
+    {
+        dialog.setViewMode(QFileDialog::Detail);
+        view_ = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        model_ = view_ ? qobject_cast<QFileSystemModel*>(view_->model()) : nullptr;
+        if (model_)
+            connect(model_, &QFileSystemModel::directoryLoaded, this, &DetailColumnsFit::listed);
+    }
+
+private:
+    void listed(const QString& folder)
+    {
+        if (model_->index(folder) != view_->rootIndex())
+            return;   // a folder listed for the sidebar or the name completer
+        QHeaderView* header = view_->header();
+        const QAbstractItemView* cells = view_;   // the cells' widths as the view lays them out
+        int last = -1;   // the column that fills the view's width
+        for (int v = header->count() - 1; v >= 0 && last < 0 && header->stretchLastSection(); --v)
+            if (!header->isSectionHidden(header->logicalIndex(v)))
+                last = header->logicalIndex(v);
+        int total = 0;   // what the columns need together
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c))
+                continue;
+            const int needed = std::max(cells->sizeHintForColumn(c), header->sectionSizeHint(c));
+            if (c == last) {
+                total += needed;
+                continue;
+            }
+            if (opening_ || header->sectionSize(c) < needed)
+                header->resizeSection(c, needed);
+            total += header->sectionSize(c);
+        }
+        if (!opening_)
+            return;
+        opening_ = false;
+        // The view's share of a wider dialog is the splitter's to give: a second step gets the rest.
+        for (int step = 0; step < 3; ++step) {
+            const int missing = total - view_->viewport()->width();
+            if (missing <= 0 || !widen(missing))
+                break;
+        }
+    }
+
+    // Widens the dialog by missing pixels, about its middle, within its screen; false when
+    // the screen leaves no more room.
+    bool widen(int missing)
+    {
+        const QScreen* screen = dialog_.screen();
+        if (!screen)
+            return false;
+        const QRect room = screen->availableGeometry();
+        const QRect frame = dialog_.frameGeometry();
+        const int frameWidth = frame.width() - dialog_.width();
+        const int width = std::min(dialog_.width() + missing, room.width() - frameWidth);
+        if (width <= dialog_.width())
+            return false;
+        const int added = width - dialog_.width();
+        QRect place = frame.adjusted(-added / 2, 0, added - added / 2, 0);
+        if (place.right() > room.right())
+            place.moveRight(room.right());
+        if (place.left() < room.left())
+            place.moveLeft(room.left());
+        dialog_.resize(width, dialog_.height());
+        dialog_.move(place.topLeft());
+        return true;
+    }
+
+    QFileDialog& dialog_;
+    QTreeView* view_ = nullptr;
+    QFileSystemModel* model_ = nullptr;
+    bool opening_ = true;
+};
+
 std::string runFileDialog(QWidget* owner, const Prompts::FileDialog& d, QFileDialog::AcceptMode mode)
 {
     NameOnlyIconProvider icons;   // outlives the dialog, which only borrows it
@@ -107,6 +194,7 @@ std::string runFileDialog(QWidget* owner, const Prompts::FileDialog& d, QFileDia
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (!d.fileName.empty())
         dialog.selectFile(proposedName(d.fileName));
+    new DetailColumnsFit(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const QStringList files = dialog.selectedFiles();

@@ -1,10 +1,14 @@
 // Every caption of the main and settings windows fits its control in each language at the
 // windows' default size, and no two visible controls of a page lie over each other; the
 // tables' headers fit after every change of language and are no wider than the language's own
-// at start; "Stop Secondary" moves nothing as it shows and hides; and every resizable window
-// at its smallest size still shows every control whole.
+// at start; the meters table's time and date show whole in every locale's formats; "Stop
+// Secondary" moves nothing as it shows and hides; every resizable window at its smallest size
+// still shows every control whole; and the main window's smallest size is its language's
+// alone, which showing a page does not change.
 #include "AccountsFile.h"
 #include "AppFixture.h"
+#include "LanguageTexts.h"
+#include "LocaleTime.h"
 #include "StringGridView.h"
 #include "TFAbout.h"
 #include "TFUsers.h"
@@ -24,6 +28,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -42,6 +47,8 @@ constexpr QSize MainWindowSize(1180, 720);
 constexpr QSize SettingsWindowSize(700, 425);
 
 std::string name(const QWidget* w) { return w->objectName().toStdString(); }
+
+std::string sizeText(const QSize& size) { return std::to_string(size.width()) + " x " + std::to_string(size.height()); }
 
 bool isControl(const QWidget* w)
 {
@@ -235,6 +242,23 @@ constexpr Language English {"English", 1, false};
 constexpr Language Italian {"Italian", 2, false};
 constexpr Language Polish {"Polish", 3, false};
 constexpr Language PolishUnicode {"Polish, Unicode", 3, true};
+
+UiLanguage uiLanguage(const Language& l)
+{
+    return l.number == 2 ? UiLanguage::Italian : l.number == 3 ? UiLanguage::Polish : UiLanguage::English;
+}
+
+// Puts the default locale back as it was when the guard was made.
+class DefaultLocaleGuard {
+public:
+    DefaultLocaleGuard() = default;
+    ~DefaultLocaleGuard() { QLocale::setDefault(saved_); }
+    DefaultLocaleGuard(const DefaultLocaleGuard&) = delete;
+    DefaultLocaleGuard& operator=(const DefaultLocaleGuard&) = delete;
+
+private:
+    QLocale saved_;
+};
 
 class CaptionFit : public AppFixture {
 protected:
@@ -453,6 +477,132 @@ TEST_F(CaptionFit, EveryResizableWindowAtItsSmallestShowsEveryControlWhole)
                 settle();
                 checkWindow(w, where);
             }
+        }
+    }
+}
+
+TEST_F(CaptionFit, TheMetersTablesTimeAndDateShowWholeInEachLanguageAndLocale)
+{
+    // Cells the table can show: every day of the clock's year, and times all through the day.
+    std::vector<LocalDateTime> moments;
+    const int year = clock.now().year;
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 1; day <= QDate(year, month, 1).daysInMonth(); ++day)
+            moments.push_back({year, month, day, 0, 0, 0, 0});
+    for (int hour = 0; hour < 24; ++hour)
+        for (int minute = 0; minute < 60; ++minute)
+            moments.push_back({year, 1, 1, hour, minute, 59 - minute, 0});
+
+    // Each start language, with and without the second-main column, then the other two.
+    struct Run {
+        bool secMain;
+        Language order[3];
+    };
+    const Run runs[] = {{false, {English, Italian, Polish}}, {true, {Polish, English, Italian}}};
+    const DefaultLocaleGuard restore;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::Italian, QLocale::Italy), QLocale(QLocale::Polish, QLocale::Poland)}) {
+        QLocale::setDefault(locale);
+        for (const Run& run : runs) {
+            writeIni(std::string("[Misc]\r\nLanguage=") + std::to_string(run.order[0].number)
+                     + "\r\nSMain=" + (run.secMain ? "1" : "0") + "\r\n");
+            start();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form11()));
+            settle();
+            StringGridView* view = form11().Grid_vantrel;
+            std::string path = locale.name().toStdString();
+            for (const Language& l : run.order) {
+                if (&l != &run.order[0])
+                    choose(l);
+                path += std::string(" > ") + l.name;
+                SCOPED_TRACE(path);
+                checkHeaders(view, path);
+                const LanguageTexts& texts = MainWindowTexts(uiLanguage(l), form11().EncodingName);
+                int timeColumn = -1;
+                int dateColumn = -1;
+                for (int c = 0; c < view->grid().ColCount(); ++c) {
+                    if (view->grid().cell(c, 0) == texts.meterHeaders[6])
+                        timeColumn = c;
+                    if (view->grid().cell(c, 0) == texts.meterHeaders[7])
+                        dateColumn = c;
+                }
+                ASSERT_GE(timeColumn, 0);
+                ASSERT_GE(dateColumn, 0);
+                // The widest texts in the table's font, put in a row: each column is at least as
+                // wide as the view finds its cells need.
+                std::string widestTime, widestDate;
+                const auto widen = [metrics = view->fontMetrics()](std::string& widest, const std::string& text) {
+                    if (metrics.horizontalAdvance(Text8::toUnicode(text))
+                        > metrics.horizontalAdvance(Text8::toUnicode(widest)))
+                        widest = text;
+                };
+                for (const LocalDateTime& t : moments) {
+                    widen(widestTime, LongTimeText(t));
+                    widen(widestDate, ShortDateText(t));
+                }
+                view->grid().setCell(timeColumn, 1, widestTime);
+                view->grid().setCell(dateColumn, 1, widestDate);
+                const QAbstractItemView* cells = view;
+                EXPECT_LE(cells->sizeHintForColumn(timeColumn), view->columnWidth(timeColumn)) << widestTime;
+                EXPECT_LE(cells->sizeHintForColumn(dateColumn), view->columnWidth(dateColumn)) << widestDate;
+            }
+        }
+    }
+}
+
+TEST_F(CaptionFit, TheMainWindowsSmallestSizeIsItsLanguagesWhateverCameBefore)
+{
+    // Each language's smallest size as the window system is told it, with the way it was reached.
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> seen;
+    const auto visit = [this, &seen](const Language& l, const std::string& path) {
+        TForm11& f = form11();
+        SCOPED_TRACE(path);
+        const std::string least = sizeText(f.windowHandle()->minimumSize());
+        EXPECT_EQ(sizeText(f.minimumSizeHint()), least);
+        seen[l.name].emplace_back(path, least);
+        // At its smallest, every page shows without a change of the window's size or minimum.
+        f.windowHandle()->resize(1, 1);
+        settle();
+        EXPECT_TRUE(QTest::qWaitFor([&f] { return f.width() >= f.minimumWidth() && f.height() >= f.minimumHeight(); },
+                                    5000))
+            << sizeText(f.size());
+        settle();
+        const std::string smallest = sizeText(f.size());
+        EXPECT_EQ(smallest, least);
+        for (int i = 0; i < f.PageControl1->count(); ++i) {
+            if (!f.PageControl1->isTabVisible(i))
+                continue;
+            f.PageControl1->setCurrentIndex(i);
+            settle();
+            const std::string page = name(f.PageControl1->widget(i));
+            EXPECT_EQ(sizeText(f.size()), smallest) << page << " shown";
+            EXPECT_EQ(sizeText(f.windowHandle()->minimumSize()), least) << page << " shown";
+        }
+        f.PageControl1->setCurrentIndex(0);
+        settle();
+    };
+    const std::vector<std::vector<Language>> histories = {
+        {English, Italian, Polish, English, Polish, Italian, English},
+        {Italian, English, Polish, Italian},
+        {Polish, Italian, English, Polish},
+        {PolishUnicode, English, PolishUnicode, Italian, PolishUnicode},
+    };
+    for (const std::vector<Language>& history : histories) {
+        startIn(history.front());
+        std::string path;
+        for (const Language& l : history) {
+            if (!path.empty()) {
+                form11().EncodingName = l.unicode ? "Unicode" : "CP 852";
+                choose(l);
+                path += " > ";
+            }
+            path += l.name;
+            visit(l, path);
+        }
+    }
+    for (const auto& [language, sizes] : seen) {
+        for (const auto& [path, size] : sizes) {
+            EXPECT_EQ(size, sizes.front().second) << language << ": " << path << " against " << sizes.front().first;
         }
     }
 }

@@ -12,15 +12,19 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <atomic>
 #include <chrono>
@@ -189,6 +193,43 @@ std::string listedType(QFileDialog* dialog, const QString& folder, const QString
         return !type.isEmpty();
     }, 120000);
     return type.toStdString();
+}
+
+// The columns of a file dialog's detail view that are too narrow for what they show, as
+// "column: text; "; empty when each shows whole. A header needs its text and its margins; a
+// cell its text, the item's margins and, with an icon, the icon and its margins.
+std::string cutColumns(QFileDialog* dialog)
+{
+    auto* view = dialog->findChild<QTreeView*>("treeView");
+    if (!view || !view->isVisible())
+        return "no detail view";
+    const QHeaderView* header = view->header();
+    const QStyle* style = view->style();
+    const int headerMargins = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int itemMargins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    const int icon = view->iconSize().isValid() ? view->iconSize().width()
+                                                 : style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+    const QAbstractItemModel* model = view->model();
+    const QModelIndex root = view->rootIndex();
+    QString cut;
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        const QString title = model->headerData(c, Qt::Horizontal).toString();
+        const int width = header->sectionSize(c);
+        if (header->fontMetrics().horizontalAdvance(title) + headerMargins > width)
+            cut += title + ": " + title + "; ";
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            const QModelIndex cell = model->index(row, c, root);
+            const QString text = cell.data().toString();
+            int needed = view->fontMetrics().horizontalAdvance(text) + itemMargins;
+            if (!cell.data(Qt::DecorationRole).isNull())
+                needed += icon + itemMargins;
+            if (needed > width)
+                cut += title + ": " + text + "; ";
+        }
+    }
+    return cut.toStdString();
 }
 
 } // namespace
@@ -592,5 +633,71 @@ TEST(QtPrompts, APrintDialogAcceptsOrCancels)
         });
         EXPECT_EQ(prompts.choosePrinter(nullptr, printer), accept);
         EXPECT_TRUE(shown);
+    }
+}
+
+// At Qt's own size the detail view cut the type and the date ("CSV...ent"). Each column shows
+// its folder's files whole, also in a dialog last left in the list view; a name too long for
+// the screen leaves the dialog within it.
+TEST(QtPrompts, AFileDialogShowsEachColumnOfItsFolderWhole)
+{
+    QTemporaryDir tmp;
+    touch(tmp.filePath("meters_data.csv"));
+    touch(tmp.filePath("meters of building A, staircase 3, 2024.csv"));
+    touch(tmp.filePath("log.txt"));
+    QTemporaryDir longNames;
+    touch(longNames.filePath(QString(200, u'm') + ".csv"));
+    QtPrompts prompts;
+
+    {
+        // A user's choice of the list view, which the dialogs remember.
+        ModalWatch toList([](QWidget* w) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+                dialog->setViewMode(QFileDialog::List);
+                dialog->reject();
+            }
+        });
+        Prompts::FileDialog d;
+        d.initialFolder = bytesOf(tmp.path());
+        EXPECT_EQ(prompts.openFile(nullptr, d), std::nullopt);
+    }
+
+    struct Case { bool save; const char* filter; QString folder; QString listed; bool fits; };
+    const Case cases[] = {
+        {false, "CSV Files (*.csv)", tmp.path(), "meters_data.csv", true},
+        {true, "All Files (*)", tmp.path(), "log.txt", true},
+        {false, "CSV Files (*.csv)", longNames.path(), QString(200, u'm') + ".csv", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter + (" in " + c.folder.toStdString()));
+        std::string cut = "not shown";
+        bool detail = false;
+        QRect place, room;
+        ModalWatch watch([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog)
+                return;
+            detail = dialog->viewMode() == QFileDialog::Detail;
+            EXPECT_FALSE(listedType(dialog, c.folder, c.listed).empty());
+            room = dialog->screen()->availableGeometry();
+            if (c.fits)
+                (void)QTest::qWaitFor([&] { return (cut = cutColumns(dialog)).empty(); }, 30000);
+            else   // as wide as the screen lets it be
+                (void)QTest::qWaitFor([&] { return dialog->frameGeometry().width() >= room.width(); }, 30000);
+            place = dialog->frameGeometry();
+            QTimer::singleShot(0, dialog, &QDialog::reject);
+        });
+        Prompts::FileDialog d;
+        d.filter = c.filter;
+        d.initialFolder = bytesOf(c.folder);
+        EXPECT_EQ(c.save ? prompts.saveFile(nullptr, d) : prompts.openFile(nullptr, d), std::nullopt);
+        EXPECT_TRUE(detail);
+        if (c.fits) {
+            EXPECT_EQ(cut, "");
+        } else {
+            EXPECT_EQ(place.width(), room.width());
+        }
+        EXPECT_TRUE(room.contains(place)) << place.x() << "," << place.y() << " " << place.width() << " x "
+                                          << place.height();
     }
 }
