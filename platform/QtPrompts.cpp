@@ -102,16 +102,15 @@ private:
     QMimeDatabase mimes_;
 };
 
-// Shows a file dialog's folder in its detail view with every column whole: at the dialog's own
-// size the type and the date were cut ("CSV...ent"). The folder is listed in the background;
-// once it is, the columns are fitted to their header and cells, and the dialog opening is
+// Shows every column of a file dialog's detail view whole: at the dialog's own size the type
+// and the date were cut ("CSV...ent"). The folder is listed in the background; once it is, the
+// columns are fitted to their header and cells and, in the detail view, the dialog opening is
 // widened for them, never beyond its screen. Another folder the user opens widens a column
-// that is too narrow for it, and no more.
+// that is too narrow for it, and no more. A user's choice of the list view stays.
 class DetailColumnsFit : public QObject {
 public:
     explicit DetailColumnsFit(QFileDialog& dialog) : QObject(&dialog), dialog_(dialog)
     {
-        dialog.setViewMode(QFileDialog::Detail);
         view_ = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
         model_ = view_ ? qobject_cast<QFileSystemModel*>(view_->model()) : nullptr;
         if (model_)
@@ -145,6 +144,8 @@ private:
         if (!opening_)
             return;
         opening_ = false;
+        if (dialog_.viewMode() != QFileDialog::Detail)
+            return;
         // The view's share of a wider dialog is the splitter's to give: a second step gets the rest.
         for (int step = 0; step < 3; ++step) {
             const int missing = total - view_->viewport()->width();

@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -637,8 +638,8 @@ TEST(QtPrompts, APrintDialogAcceptsOrCancels)
 }
 
 // At Qt's own size the detail view cut the type and the date ("CSV...ent"). Each column shows
-// its folder's files whole, also in a dialog last left in the list view; a name too long for
-// the screen leaves the dialog within it.
+// its folder's files whole; a name too long for the screen leaves the dialog within it. A
+// user's choice of the list view stays.
 TEST(QtPrompts, AFileDialogShowsEachColumnOfItsFolderWhole)
 {
     QTemporaryDir tmp;
@@ -649,18 +650,24 @@ TEST(QtPrompts, AFileDialogShowsEachColumnOfItsFolderWhole)
     touch(longNames.filePath(QString(200, u'm') + ".csv"));
     QtPrompts prompts;
 
-    {
-        // A user's choice of the list view, which the dialogs remember.
-        ModalWatch toList([](QWidget* w) {
+    // The view the user chose last, which the dialogs remember, is the view the next opens in.
+    const auto openChoosing = [&](QFileDialog::ViewMode chosen) {
+        std::optional<QFileDialog::ViewMode> shown;
+        ModalWatch choose([&](QWidget* w) {
             if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-                dialog->setViewMode(QFileDialog::List);
+                shown = dialog->viewMode();
+                dialog->setViewMode(chosen);
                 dialog->reject();
             }
         });
         Prompts::FileDialog d;
         d.initialFolder = bytesOf(tmp.path());
         EXPECT_EQ(prompts.openFile(nullptr, d), std::nullopt);
-    }
+        return shown;
+    };
+    openChoosing(QFileDialog::List);
+    EXPECT_EQ(openChoosing(QFileDialog::Detail), QFileDialog::List);
+    EXPECT_EQ(openChoosing(QFileDialog::Detail), QFileDialog::Detail);
 
     struct Case { bool save; const char* filter; QString folder; QString listed; bool fits; };
     const Case cases[] = {
