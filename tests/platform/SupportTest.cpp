@@ -7,23 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
-
-namespace {
-
-std::string bytesOfFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-} // namespace
 
 TEST(TestSupport, HexReaderIsTolerant)
 {
@@ -48,11 +35,11 @@ TEST(TestSupport, TelegramDataKeepsItsBytesAndItsLicence)
     std::vector<std::string> withCr;
     for (const char* folder : {"meters", "broken", "master"})
         for (const auto& file : telegramFiles(folder))
-            if (bytesOfFile(file).find('\r') != std::string::npos)
+            if (readStoredBytes(file).find('\r') != std::string::npos)
                 withCr.push_back(file.filename().string());
     std::sort(withCr.begin(), withCr.end());
     EXPECT_EQ(withCr, (std::vector<std::string> {"EMU_EMU-Professional-375-M-Bus.hex", "SBC_Saia-Burgess-ALE3.hex"}));
-    const std::string licence = bytesOfFile(telegramDir() / "LICENSE");
+    const std::string licence = readStoredBytes(telegramDir() / "LICENSE");
     EXPECT_NE(licence.find("BSD 3-Clause License"), std::string::npos);
     EXPECT_NE(licence.find("Copyright (c) 2010-2012, Raditex Control AB"), std::string::npos);
 }

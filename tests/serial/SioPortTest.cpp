@@ -76,11 +76,6 @@ public:
         std::lock_guard lock(mutex_);
         return sentLocked();
     }
-    std::uint64_t written() const
-    {
-        std::lock_guard lock(mutex_);
-        return written_;
-    }
 
     ssize_t write(int fd, const void* buffer, std::size_t count) override
     {

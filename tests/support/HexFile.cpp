@@ -41,14 +41,19 @@ std::string parseHexText(const std::string& text)
     return bytes;
 }
 
-std::string readHexFile(const std::filesystem::path& path)
+std::string readStoredBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path.string());
     std::ostringstream text;
     text << in.rdbuf();
-    return parseHexText(text.str());
+    return text.str();
+}
+
+std::string readHexFile(const std::filesystem::path& path)
+{
+    return parseHexText(readStoredBytes(path));
 }
 
 std::filesystem::path telegramDir()

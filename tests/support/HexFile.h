@@ -9,6 +9,8 @@
 // tokens ("D" is the byte 0x0D).
 std::string parseHexText(const std::string& text);
 std::string readHexFile(const std::filesystem::path& path);
+// A file's bytes as they are stored (throws when it cannot be read).
+std::string readStoredBytes(const std::filesystem::path& path);
 
 // The folder of recorded telegrams (meters/, broken/, master/ below it).
 std::filesystem::path telegramDir();
